@@ -99,6 +99,7 @@ TEST(StandinProgram, ListensOnAFreePortRecordsToAFileAndRefusesABadScenario)
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/any/base/chat/completions").arg(port)));
     request.setRawHeader("Authorization", "Bearer sk-from-command-line");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = manager.post(
         request, R"({"model":"qwen-plus","messages":[{"role":"user","content":"hi"}],"stream":true})");
     ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
